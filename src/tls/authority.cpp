@@ -12,21 +12,18 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "runtime/tls_files.h"
 #include "texts.h"
 #include "tls/certificate_extensions.h"
+#include "tls/trust_file.h"
 
 namespace korvanel {
 
 namespace {
 
 constexpr std::size_t kMaxCommonName = 64;
-
-struct BioFree {
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-using BioPtr = std::unique_ptr<BIO, BioFree>;
 
 std::string MemoryText(BIO* bio) {
     char* data = nullptr;
@@ -64,29 +61,18 @@ std::string TemporaryName(const std::string& path) {
     return path + ".new" + std::to_string(::getpid());
 }
 
-// The file's bytes; false (errno kept) when it cannot be opened or read. `mode` gets the
-// permission bits of what was opened, checked on the descriptor, not on the name.
-bool ReadSmallFile(const std::string& path, std::string& content, mode_t& mode) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > (1 << 20)) {
-        ::close(fd);
-        errno = EINVAL;
-        return false;
-    }
-    mode = status.st_mode & 07777;
-    content.resize(static_cast<std::size_t>(status.st_size));
-    std::size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = ::read(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    content.resize(done);
-    ::close(fd);
-    return true;
+// Keys and certificates are small; a larger file is no authority's.
+constexpr std::size_t kMaxAuthorityFile = 1 << 20;
+
+// An encrypted key would need a passphrase nobody is there to give.
+bool IsEncryptedKey(std::string_view pem) {
+    return pem.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") != std::string_view::npos ||
+           pem.find("Proc-Type: 4,ENCRYPTED") != std::string_view::npos;
+}
+
+// OpenSSL would ask on the terminal for a passphrase: there is none to give.
+int NoPassphrase(char*, int, int, void*) {
+    return -1;
 }
 
 bool Exists(const std::string& path) {
@@ -208,29 +194,39 @@ AuthorityLoad LoadAuthority(const AuthorityFiles& files, std::time_t now, Author
     std::string certificate_pem;
     mode_t key_mode = 0;
     mode_t certificate_mode = 0;
-    if (!ReadSmallFile(files.key, key_pem, key_mode)) {
-        problem = std::string(text::kAuthorityUnreadable) + files.key + ": " + std::strerror(errno);
+    TrustFileRead read =
+        ReadTrustFile(files.key, TrustFileOwner::kUser, kMaxAuthorityFile, key_pem, key_mode);
+    if (read != TrustFileRead::kRead) {
+        problem = TrustFileProblem(read, text::kAuthorityUnreadable, files.key);
         return AuthorityLoad::kRefused;
     }
+    // The key's text is wiped on every way out from here.
+    struct Wiper {
+        std::string& text;
+        ~Wiper() { OPENSSL_cleanse(text.data(), text.size()); }
+    } wiper{key_pem};
     if ((key_mode & 077) != 0) {
-        OPENSSL_cleanse(key_pem.data(), key_pem.size());
         problem = std::string(text::kKeyReadableByOthers) + files.key;
         return AuthorityLoad::kRefused;
     }
-    if (!ReadSmallFile(files.certificate, certificate_pem, certificate_mode)) {
-        problem = std::string(text::kAuthorityUnreadable) + files.certificate + ": " +
-                  std::strerror(errno);
+    if (IsEncryptedKey(key_pem)) {
+        problem = std::string(text::kAuthorityKeyEncrypted) + files.key;
+        return AuthorityLoad::kRefused;
+    }
+    read = ReadTrustFile(files.certificate, TrustFileOwner::kUser, kMaxAuthorityFile,
+                         certificate_pem, certificate_mode);
+    if (read != TrustFileRead::kRead) {
+        problem = TrustFileProblem(read, text::kAuthorityUnreadable, files.certificate);
         return AuthorityLoad::kRefused;
     }
     BioPtr key_bio(BIO_new_mem_buf(key_pem.data(), static_cast<int>(key_pem.size())));
     BioPtr certificate_bio(
         BIO_new_mem_buf(certificate_pem.data(), static_cast<int>(certificate_pem.size())));
-    EvpKeyPtr key(key_bio ? PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr)
+    EvpKeyPtr key(key_bio ? PEM_read_bio_PrivateKey(key_bio.get(), nullptr, NoPassphrase, nullptr)
                           : nullptr);
-    X509Ptr certificate(certificate_bio
-                            ? PEM_read_bio_X509(certificate_bio.get(), nullptr, nullptr, nullptr)
-                            : nullptr);
-    OPENSSL_cleanse(key_pem.data(), key_pem.size());
+    X509Ptr certificate(
+        certificate_bio ? PEM_read_bio_X509(certificate_bio.get(), nullptr, NoPassphrase, nullptr)
+                        : nullptr);
     ERR_clear_error();
     if (!key || !certificate) {
         problem = std::string(text::kAuthorityUnreadable) + (key ? files.certificate : files.key);
