@@ -269,6 +269,28 @@ def main():
     for name, wire in lists.items():
         write("alpn_offer", name, wire)
 
+    # SOCKS answers: byte 0 the answer (0 choice, 1 login, 2 connect, 3 SOCKS4) plus 4 when a
+    # login was offered, then what the proxy sent.
+    answers = {"choice_none": (0, b"\x05\x00"), "choice_login": (4, b"\x05\x02"),
+               "choice_refused": (4, b"\x05\xff"), "login_ok": (5, b"\x01\x00"),
+               "login_refused": (5, b"\x01\x01"),
+               "connect_ipv4": (2, b"\x05\x00\x00\x01\x7f\x00\x00\x01\x1f\x90"),
+               "connect_name": (2, b"\x05\x00\x00\x03\x04host\x00\x50"),
+               "connect_ipv6": (2, b"\x05\x00\x00\x04" + bytes(16) + b"\x00\x50"),
+               "connect_refused": (2, b"\x05\x05\x00\x01\x00\x00\x00\x00\x00\x00"),
+               "socks4_granted": (3, b"\x00\x5a\x00\x50\x7f\x00\x00\x01"),
+               "socks4_rejected": (3, b"\x00\x5b\x00\x00\x00\x00\x00\x00")}
+    for name, (kind, wire) in answers.items():
+        write("socks_answer", name, bytes([kind]) + wire)
+
+    # Proxies as users paste them.
+    urls = {"plain": "proxy.example.net:3128", "http_login": "http://alice:s3cret@10.0.0.1:8080/",
+            "socks5": "socks5://127.0.0.1:9050", "socks5h": "SOCKS5H://bob:p%40ss@h.example:1080",
+            "socks4": "socks4://user@h.example:1080", "socks4a_password": "socks4a://u:p@h:1",
+            "bad_scheme": "https://h:1", "no_port": "socks5://h"}
+    for name, url in urls.items():
+        write("proxy_url", name, url.encode("latin-1"))
+
 
 if __name__ == "__main__":
     main()

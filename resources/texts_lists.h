@@ -22,10 +22,25 @@ inline constexpr const char kProxyExample[] = "例) proxyhost:8080";
 inline constexpr const char kColumnAddress[] = "アドレス";
 inline constexpr const char kColumnKind[] = "種類";
 inline constexpr const char kColumnSpeed[] = "スピード";
+// What the proxy speaks, in a column of its own.
+inline constexpr const char kColumnUpstreamKind[] = "方式";
+inline constexpr const char kUpstreamHttp[] = "HTTP";
+inline constexpr const char kUpstreamSocks5[] = "SOCKS5";
+inline constexpr const char kUpstreamSocks4a[] = "SOCKS4a";
 inline constexpr const char kProxyFormatRefusal[] =
     "・プロクシをひとつあたり216文字以内にしてください。\r\n"
     "・proxyhost:8080　の形式で入力してください。\r\n"
     "・日本語文字、' \\ ' 、' % '  を禁止文字にしています。";
+// A proxy typed as a URL that is not one of the forms, and one whose login cannot be sent.
+inline constexpr const char kProxyUrlRefusal[] =
+    "・proxyhost:8080　の形式か、\r\n"
+    "  http:// socks5:// socks5h:// socks4a:// socks4:// で始まるURL\r\n"
+    "  (socks5://ユーザー名:パスワード@proxyhost:1080　のようにログインも書けます)\r\n"
+    "  で入力してください。";
+inline constexpr const char kProxyLoginRefusal[] =
+    "・ユーザー名とパスワードはそれぞれ255バイト以内にしてください。\r\n"
+    "・ユーザー名には ' : ' を使えません。\r\n"
+    "・socks4a:// と socks4:// にはパスワードを付けられません。";
 inline constexpr const char kProxyLimitRefusal[] = "プロクシサーバの登録を200件までにしています。";
 inline constexpr const char kProxyAdded[] = "プロクシサーバのリストに加えました";
 inline constexpr const char kProxyDeleted[] = "プロクシサーバを一件削除しました";

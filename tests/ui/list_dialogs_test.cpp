@@ -124,6 +124,11 @@ class ListDialogsTest : public QObject {
         QTest::newRow("second proxy without a colon")
             << proxies << "a.example:80\n\n\nbad-line\nc.example:81\n"
             << 1 << "bad-line\nc.example:81" << text::kProxyFormatRefusal;
+        QTest::newRow("URL forms, then a SOCKS4a URL with a password")
+            << proxies
+            << "socks5h://u:p%20w@a.example:1080\nhttp://b.example:81\n"
+               "socks4a://u:p@c.example:1\n"
+            << 2 << "socks4a://u:p@c.example:1" << text::kProxyLoginRefusal;
         QTest::newRow("blank lines only separate")
             << proxies << "\n\na.example:80\n\nb.example:81\n"
             << 2 << "" << text::kBulkDoneText;

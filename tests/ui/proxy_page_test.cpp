@@ -67,6 +67,9 @@ class ProxyPageTest : public QObject {
         QTest::newRow("no colon") << "proxyhost8080" << text::kProxyFormatRefusal;
         QTest::newRow("letter in the port") << "host:80a" << text::kProxyFormatRefusal;
         QTest::newRow("Japanese host") << "ホスト:8080" << text::kProxyFormatRefusal;
+        QTest::newRow("unknown scheme") << "ftp://host:21" << text::kProxyUrlRefusal;
+        QTest::newRow("SOCKS4a with a password")
+            << "socks4a://u:p@host:1080" << text::kProxyLoginRefusal;
     }
     void refusalsShowTheirTextAndKeepTheEdit() {
         QFETCH(QString, typed);
@@ -91,6 +94,32 @@ class ProxyPageTest : public QObject {
         QCOMPARE(LastStatusLine(),
                  std::string("proxyhost:8080:プロクシサーバのリストに加えました\r\n"));
         QCOMPARE(front_->saves(), 1);
+    }
+
+    // A URL gives the row its kind (its own column) and its address's login, which no cell,
+    // no status line and not `data` shows.
+    void urlFormsCarryTheKindAndALoginNeverShown() {
+        Type("socks5://alice:s3cret@tor.example:9050");
+        Type("http://bob:hunter2@web.example:3128");
+        QCOMPARE(Addresses(), (std::vector<std::string>{"tor.example:9050", "web.example:3128"}));
+        QCOMPARE(Cell(0, 5), QString("SOCKS5"));
+        QCOMPARE(Cell(1, 5), QString("HTTP"));
+        QCOMPARE(rt_->settings.LoginOf("tor.example:9050")->password, std::string("s3cret"));
+        QCOMPARE(rt_->settings.LoginOf("web.example:3128")->user, std::string("bob"));
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 1; column < page_->model()->columnCount(); ++column) {
+                QVERIFY(!Cell(row, column).contains("s3cret"));
+            }
+        }
+        const std::string log = front_->pane(Pane::kStatus);
+        QVERIFY(log.find("socks5://tor.example:9050:プロクシサーバのリストに加えました") !=
+                std::string::npos);
+        QVERIFY(log.find("s3cret") == std::string::npos &&
+                log.find("hunter2") == std::string::npos);
+        DoubleClickRow(page_->view(), 0);
+        QCOMPARE(rt_->settings.proxy_kind, UpstreamKind::kSocks5);
+        QCOMPARE(front_->status_bar(kProxyStatusPart),
+                 std::string("プロクシサーバ： tor.example:9050"));
     }
 
     void theTwoHundredthIsTheLast() {
